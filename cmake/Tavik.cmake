@@ -1,0 +1,34 @@
+# Shared build helpers.
+
+macro(tavik_set_compile_options)
+    add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+    if(TAVIK_SANITIZE)
+        add_compile_options(-fsanitize=${TAVIK_SANITIZE} -fno-omit-frame-pointer)
+        add_link_options(-fsanitize=${TAVIK_SANITIZE})
+    endif()
+    add_compile_definitions(QT_NO_KEYWORDS)
+endmacro()
+
+# Adds the subfolders of the current folder that have a CMakeLists.txt, in the order given.
+function(tavik_add_subdirectories)
+    foreach(dir IN LISTS ARGN)
+        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt")
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()
+
+# tavik_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>] [TIMEOUT <s>])
+# One GoogleTest executable run as one CTest test with the offscreen Qt platform.
+function(tavik_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE tavik_test_support ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()
