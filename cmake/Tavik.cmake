@@ -18,17 +18,25 @@ function(tavik_add_subdirectories)
     endforeach()
 endfunction()
 
-# tavik_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>] [TIMEOUT <s>])
-# One GoogleTest executable run as one CTest test with the offscreen Qt platform.
+# tavik_add_test(<name> SOURCES <files...> LIBS <targets...> [XVFB] [ENV <VAR=value...>] [TIMEOUT <s>])
+# One GoogleTest executable run as one CTest test, with the offscreen Qt platform, or with XVFB
+# on a private Xvfb of its own (1920x1080) through the xcb platform.
 function(tavik_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "XVFB" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE tavik_test_support ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_XVFB)
+        add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-xvfb $<TARGET_FILE:${name}>)
+        set(platform xcb)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        set(platform offscreen)
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    # No test reaches the developer's own session bus.
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=${platform};DBUS_SESSION_BUS_ADDRESS=disabled:;${ARG_ENV}")
 endfunction()
