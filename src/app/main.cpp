@@ -1,18 +1,29 @@
+#include "AppDelegate.h"
+#include "ExecutableWatcher.h"
 #include "SignalSource.h"
+#include "SingleInstance.h"
 
-#include "app/core/AppSettings.h"
 #include "app/core/Log.h"
+#include "app/core/NotificationCenter.h"
+#include "app/core/TimerScheduler.h"
 #include "app/core/UserDefaults.h"
 #include "platform/ClockChangeSource.h"
-#include "app/core/NotificationCenter.h"
 #include "platform/LogindWakeSource.h"
 
 #include <QApplication>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <csignal>
 
 int main(int argc, char* argv[])
 {
+    // Before any thread starts, so that no thread takes SIGTERM: the main loop reads it.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, nullptr);
+
     // The launch arguments as given: Qt removes its own options from argv.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -28,15 +39,45 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(TAVIK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    tavik::SignalSource signalSource({SIGTERM, SIGINT}, [](int) { QApplication::quit(); });
+    tavik::AppDelegate* delegate = nullptr;
+    tavik::SignalSource termination({SIGTERM}, [&delegate](int) {
+        if (delegate && delegate->handlesTermination()) {
+            QApplication::quit();
+            return;
+        }
+        // Not yet an orderly quit: SIGTERM keeps its default effect.
+        signal(SIGTERM, SIG_DFL);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        raise(SIGTERM);
+    });
+
+    const QString supportFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tavik");
+    tavik::SingleInstance instance(supportFolder, [&delegate] {
+        if (delegate)
+            delegate->reopen();
+    });
+    if (instance.role() == tavik::SingleInstance::Role::Second)
+        return 0;
+
     tavik::LogindWakeSource wake(tavik::NotificationCenter::workspaceCenter());
     tavik::ClockChangeSource clockChange(tavik::NotificationCenter::defaultCenter());
-
+    tavik::TimerScheduler scheduler;
     tavik::UserDefaults defaults(tavik::UserDefaults::standardPath(), arguments);
-    tavik::AppSettings settings(defaults);
 
-    tavik::SharedLoggers::app().notice("Launched");
+    tavik::AppDelegate::Environment env;
+    env.processEnvironment = QProcessEnvironment::systemEnvironment().toStringList();
+    env.executablePath = tavik::ExecutableWatcher::runningExecutable();
+    env.quit = [] { QApplication::quit(); };
+    tavik::AppDelegate appDelegate(defaults, scheduler, env);
+    delegate = &appDelegate;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, &tavik::AppDelegate::shutDown);
+
+    appDelegate.startUp();
     const int code = QApplication::exec();
+    delegate = nullptr;
     defaults.synchronize();
     return code;
 }
