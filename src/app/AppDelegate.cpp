@@ -9,6 +9,11 @@
 #include "app/core/AppSettings.h"
 #include "app/core/Log.h"
 #include "app/core/UserDefaults.h"
+#include "app/system/CalendarAccess.h"
+#include "app/system/ClipboardAccess.h"
+#include "app/system/PermissionAsker.h"
+#include "app/system/PermissionCenter.h"
+#include "app/system/X11ApplicationActivity.h"
 
 namespace tavik {
 
@@ -28,6 +33,7 @@ AppDelegate::~AppDelegate()
     // The status item and the notch read the center and the modules.
     statusItem_.reset();
     notchHost_.reset();
+    permissions_.reset();
 }
 
 ActivityCenter& AppDelegate::activities()
@@ -85,6 +91,19 @@ ClaudeSessionsState& AppDelegate::claudeSessions()
     if (!claudeSessions_)
         claudeSessions_ = std::make_unique<AbsentClaudeSessions>();
     return *claudeSessions_;
+}
+
+PermissionCenter& AppDelegate::permissions()
+{
+    if (!permissions_) {
+        // The calendar and clipboard modules land later; until then their access is absent.
+        calendarAccess_ = std::make_unique<AbsentCalendarAccess>();
+        clipboardAccess_ = std::make_unique<AbsentClipboardAccess>();
+        applications_ = std::make_unique<X11ApplicationActivity>();
+        permissions_ = std::make_unique<PermissionCenter>(*settings_, *calendarAccess_, *clipboardAccess_, defaults_,
+            PermissionAsker::system(), *applications_, scheduler_);
+    }
+    return *permissions_;
 }
 
 void AppDelegate::startUp()

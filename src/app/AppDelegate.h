@@ -21,7 +21,11 @@ class AbstractVolumeMonitor;
 class ActivityCenter;
 class ActivityModule;
 class Announcer;
+class AbstractCalendarAccess;
+class AbstractClipboardAccess;
 class AppSettings;
+class ApplicationActivitySource;
+class PermissionCenter;
 class ExecutableWatcher;
 class Scheduler;
 class StatusItemController;
@@ -81,6 +85,7 @@ public:
     SettingsWindow& settingsWindow();
     OnboardingControl& onboarding();
     ClaudeSessionsState& claudeSessions();
+    PermissionCenter& permissions();
 
     void openSettings(std::optional<SettingsPane> pane);
     void toggleNotchUnderPointer();
@@ -119,6 +124,10 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<OnboardingControl> onboarding_;
     std::unique_ptr<ClaudeSessionsState> claudeSessions_;
+    std::unique_ptr<AbstractCalendarAccess> calendarAccess_;
+    std::unique_ptr<AbstractClipboardAccess> clipboardAccess_;
+    std::unique_ptr<ApplicationActivitySource> applications_;
+    std::unique_ptr<PermissionCenter> permissions_;
 
     // Set by start-up.
     std::unique_ptr<NotchHost> notchHost_;

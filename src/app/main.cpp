@@ -7,6 +7,7 @@
 #include "app/core/NotificationCenter.h"
 #include "app/core/TimerScheduler.h"
 #include "app/core/UserDefaults.h"
+#include "app/system/MoveToApplications.h"
 #include "platform/ClockChangeSource.h"
 #include "platform/LogindWakeSource.h"
 
@@ -71,6 +72,7 @@ int main(int argc, char* argv[])
     env.processEnvironment = QProcessEnvironment::systemEnvironment().toStringList();
     env.executablePath = tavik::ExecutableWatcher::runningExecutable();
     env.quit = [] { QApplication::quit(); };
+    env.moveToApplications = [](tavik::UserDefaults& d) { return tavik::MoveToApplications::offerIfNeeded(d); };
     tavik::AppDelegate appDelegate(defaults, scheduler, env);
     delegate = &appDelegate;
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &appDelegate, &tavik::AppDelegate::shutDown);
