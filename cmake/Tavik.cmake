@@ -40,3 +40,30 @@ function(tavik_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=${platform};DBUS_SESSION_BUS_ADDRESS=disabled:;${ARG_ENV}")
 endfunction()
+
+# tavik_add_qml_module(<target> URI <uri> [SOURCES <files...>] [QML_FILES <files...>]
+#                      [RESOURCES <files...>])
+# One static library that is also the QML module <uri> (version 1.0), its files under the
+# resource prefix /qt/qml, which tavik::setUpQmlEngine adds to an engine's import path. Linking
+# <target> links its QML plugin as well, so executables and tests need no Q_IMPORT_QML_PLUGIN.
+# QML files that use the module's own C++ types import the module by name.
+function(tavik_add_qml_module target)
+    cmake_parse_arguments(ARG "" "URI" "SOURCES;QML_FILES;RESOURCES" ${ARGN})
+    string(REPLACE "." "/" uri_path "${ARG_URI}")
+    set(files)
+    foreach(kind SOURCES QML_FILES RESOURCES)
+        if(ARG_${kind})
+            list(APPEND files ${kind} ${ARG_${kind}})
+        endif()
+    endforeach()
+    qt_add_library(${target} STATIC)
+    qt_add_qml_module(${target}
+        URI ${ARG_URI}
+        VERSION 1.0
+        RESOURCE_PREFIX /qt/qml
+        OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/qml/${uri_path}
+        ${files})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    # The plugin registers the module's types; without it the module is "not installed".
+    target_link_libraries(${target} INTERFACE ${target}plugin)
+endfunction()
