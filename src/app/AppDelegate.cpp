@@ -6,6 +6,8 @@
 #include "activity/ActivityCenter.h"
 #include "activity/ActivityModule.h"
 #include "activity/Announcer.h"
+#include "activityapi/ActivitySocketServer.h"
+#include "activityapi/ExternalActivities.h"
 #include "app/core/AppSettings.h"
 #include "app/core/Log.h"
 #include "app/core/UserDefaults.h"
@@ -30,6 +32,7 @@ AppDelegate::AppDelegate(UserDefaults& defaults, Scheduler& scheduler, Environme
 
 AppDelegate::~AppDelegate()
 {
+    ownedModules_.clear();
     // The status item and the notch read the center and the modules.
     statusItem_.reset();
     notchHost_.reset();
@@ -53,7 +56,16 @@ const QList<ActivityModule*>& AppDelegate::modules()
         // heads-up, Caps Lock heads-up, media keys, connected devices, battery, shelf, clipboard,
         // timer, calendar, transfers, Claude Code, keep-awake, external activities, updates.
         // Each subsystem adds its module in its place as it lands.
-        modules_ = env_.buildModules ? env_.buildModules(*this) : QList<ActivityModule*>{};
+        if (env_.buildModules) {
+            modules_ = env_.buildModules(*this);
+        } else {
+            ownedModules_.push_back(std::make_unique<ExternalActivities>(
+                std::make_unique<ActivitySocketServer>(ActivitySocketServer::defaultPath(), kExternalActivityClients),
+                kExternalActivityTTL, scheduler_));
+            modules_ = QList<ActivityModule*>{};
+            for (const auto& m : ownedModules_)
+                modules_->append(m.get());
+        }
     }
     return *modules_;
 }

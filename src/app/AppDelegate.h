@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "activity/ActivityModule.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,6 +66,10 @@ public:
         std::function<void()> quit;
     };
 
+    static constexpr int kExternalActivityClients = 32;
+    static constexpr double kExternalActivityTTL = 1800;
+    static constexpr int kHookSocketClients = 64;
+
     AppDelegate(UserDefaults& defaults, Scheduler& scheduler, Environment environment, QObject* parent = nullptr);
     ~AppDelegate() override;
 
@@ -118,7 +124,7 @@ private:
     std::unique_ptr<Announcer> announcer_;
     std::unique_ptr<ActivityCenter> activities_;
     std::optional<QList<ActivityModule*>> modules_;
-    std::vector<std::unique_ptr<QObject>> ownedModules_;
+    std::vector<std::unique_ptr<ActivityModule>> ownedModules_;
     std::unique_ptr<KeepAwakeControl> keepAwake_;
     std::unique_ptr<AppUpdaterControl> updater_;
     std::unique_ptr<SettingsWindow> settingsWindow_;
