@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QPointF>
+
+#include <memory>
+#include <optional>
+
+namespace tavik {
+
+// Where the pointer is on the desktop, in Qt's global coordinates, whichever application's
+// window it is over.
+class PointerQuery {
+public:
+    virtual ~PointerQuery() = default;
+    virtual std::optional<QPointF> position() const = 0;
+};
+
+// X11: asks the server (QueryPointer), which knows the position after warps too. Elsewhere:
+// what Qt's cursor reports.
+std::unique_ptr<PointerQuery> makePointerQuery();
+
+} // namespace tavik
