@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "NotchManagerHost.h"
 #include "ExecutableWatcher.h"
 #include "SignalSource.h"
 #include "SingleInstance.h"
@@ -9,6 +10,11 @@
 #include "app/core/UserDefaults.h"
 #include "app/system/MoveToApplications.h"
 #include "platform/ClockChangeSource.h"
+#include "notch/Haptics.h"
+#include "notch/NotchDesktop.h"
+#include "platform/PointerQuery.h"
+#include "notch/style/AccessibilityPreferences.h"
+#include "notch/style/DesktopAccessibilitySettings.h"
 #include "platform/LogindWakeSource.h"
 
 #include <QApplication>
@@ -68,7 +74,20 @@ int main(int argc, char* argv[])
     tavik::TimerScheduler scheduler;
     tavik::UserDefaults defaults(tavik::UserDefaults::standardPath(), arguments);
 
+    tavik::DesktopAccessibilitySettings accessibility(tavik::AccessibilityPreferences::shared());
+    accessibility.start();
+    // The notch windows' desktop outlives the manager that the delegate builds over it.
+    tavik::NotchDesktop desktop(defaults);
+
     tavik::AppDelegate::Environment env;
+    env.makeNotchHost = [&desktop, &scheduler](tavik::AppSettings& settings, tavik::ActivityCenter& center,
+                            std::function<void()> openSettings) -> std::unique_ptr<tavik::NotchHost> {
+        auto manager = std::make_unique<tavik::NotchManager>(settings, center, std::move(openSettings),
+            desktop.managerServices(scheduler, tavik::HapticPerformer::none()));
+        manager->start();
+        return std::make_unique<tavik::NotchManagerHost>(std::move(manager));
+    };
+    env.mouseButtonsHeld = [&desktop] { return desktop.pointer().buttonsHeld(); };
     env.processEnvironment = QProcessEnvironment::systemEnvironment().toStringList();
     env.executablePath = tavik::ExecutableWatcher::runningExecutable();
     env.quit = [] { QApplication::quit(); };

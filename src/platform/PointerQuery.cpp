@@ -43,6 +43,18 @@ public:
         return p ? p : std::optional<QPointF>(QCursor::pos());
     }
 
+    bool buttonsHeld() const override
+    {
+        xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
+        if (!r)
+            return false;
+        constexpr uint16_t buttons = XCB_KEY_BUT_MASK_BUTTON_1 | XCB_KEY_BUT_MASK_BUTTON_2 | XCB_KEY_BUT_MASK_BUTTON_3
+            | XCB_KEY_BUT_MASK_BUTTON_4 | XCB_KEY_BUT_MASK_BUTTON_5;
+        const bool held = (r->mask & buttons) != 0;
+        free(r);
+        return held;
+    }
+
 private:
     xcb_connection_t* c_;
     xcb_window_t root_;
@@ -56,6 +68,9 @@ public:
             return std::nullopt;
         return QPointF(QCursor::pos());
     }
+
+    // Qt sees only its own windows' buttons.
+    bool buttonsHeld() const override { return QGuiApplication::mouseButtons() != Qt::NoButton; }
 };
 
 } // namespace

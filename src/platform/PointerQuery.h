@@ -13,6 +13,8 @@ class PointerQuery {
 public:
     virtual ~PointerQuery() = default;
     virtual std::optional<QPointF> position() const = 0;
+    // Whether any mouse button is held down, in whichever application's window.
+    virtual bool buttonsHeld() const = 0;
 };
 
 // X11: asks the server (QueryPointer), which knows the position after warps too. Elsewhere:

@@ -88,7 +88,9 @@ public:
 class FakePointer final : public PointerQuery {
 public:
     std::optional<QPointF> at;
+    bool buttons = false;
     std::optional<QPointF> position() const override { return at; }
+    bool buttonsHeld() const override { return buttons; }
 };
 
 // Full-screen displays the test sets.
