@@ -15,6 +15,7 @@
 #include "platform/PointerQuery.h"
 #include "notch/style/AccessibilityPreferences.h"
 #include "notch/style/DesktopAccessibilitySettings.h"
+#include "notch/style/SymbolImageProvider.h"
 #include "platform/LogindWakeSource.h"
 
 #include <QApplication>
@@ -86,6 +87,9 @@ int main(int argc, char* argv[])
             desktop.managerServices(scheduler, tavik::HapticPerformer::none()));
         manager->start();
         return std::make_unique<tavik::NotchManagerHost>(std::move(manager));
+    };
+    env.statusSymbol = [](int size, const QColor& color) {
+        return tavik::SymbolImageProvider::render(QStringLiteral("rectangle.topthird.inset.filled"), color, size);
     };
     env.mouseButtonsHeld = [&desktop] { return desktop.pointer().buttonsHeld(); };
     env.processEnvironment = QProcessEnvironment::systemEnvironment().toStringList();
