@@ -55,6 +55,7 @@ struct ActivitySocketServer::Client {
     Client& operator=(const Client&) = delete;
 
     const int fd;
+    qint64 peerPID = 0;
     std::unique_ptr<QSocketNotifier> reader;
     std::unique_ptr<QSocketNotifier> writer; // only while `unsent` is not empty
     LineFramer received;
@@ -165,15 +166,24 @@ void ActivitySocketServer::stop()
         dropClient(id);
 }
 
-bool ActivitySocketServer::peerIsOwnUser(int fd)
+bool ActivitySocketServer::peerIsOwnUser(int fd, qint64* pid)
 {
     ucred peer{};
     socklen_t length = sizeof peer;
     const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer;
+    *pid = known ? qint64(peer.pid) : 0;
     if (known && peer.uid == ::geteuid())
         return true;
     log().error("Refused a connection from user %ld on %{public}s", known ? long(peer.uid) : -1L, path_);
     return false;
+}
+
+std::optional<qint64> ActivitySocketServer::peerProcess(ClientID id) const
+{
+    const Client* client = find(id);
+    if (!client || client->peerPID <= 0)
+        return std::nullopt;
+    return client->peerPID;
 }
 
 void ActivitySocketServer::acceptClients()
@@ -182,12 +192,14 @@ void ActivitySocketServer::acceptClients()
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
-        if (!peerIsOwnUser(fd) || int(clients_.size()) >= maxClients_) {
+        qint64 peerPID = 0;
+        if (!peerIsOwnUser(fd, &peerPID) || int(clients_.size()) >= maxClients_) {
             ::close(fd);
             continue;
         }
         const ClientID id = nextID_++;
         auto client = std::make_unique<Client>(fd);
+        client->peerPID = peerPID;
         client->reader = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         connect(client->reader.get(), &QSocketNotifier::activated, this, [this, id] { readClient(id); });
         clients_.emplace(id, std::move(client));

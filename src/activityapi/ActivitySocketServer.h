@@ -56,6 +56,9 @@ public:
     // Answers a held request; false when the client is gone or has no held request.
     bool reply(const QByteArray& answer, ClientID client);
 
+    // The process that connected the client (as the kernel saw it at connect time).
+    std::optional<qint64> peerProcess(ClientID client) const;
+
     bool isListening() const { return listener_ != nullptr; }
     int clientCount() const { return int(clients_.size()); }
     ClientID nextID() const { return nextID_; }
@@ -65,7 +68,7 @@ private:
 
     Client* find(ClientID id) const;
     void acceptClients();
-    bool peerIsOwnUser(int fd);
+    bool peerIsOwnUser(int fd, qint64* pid);
     void readClient(ClientID id);
     void processReceived(ClientID id);
     void handleLine(const QByteArray& line, ClientID id);
