@@ -2,7 +2,9 @@
 
 #include "notch/NotchManager.h"
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 class QQmlEngine;
 
@@ -39,9 +41,12 @@ public:
     ShortcutRegistry& shortcuts() const { return *shortcuts_; }
 
     NotchWindowServices windowServices(Scheduler& scheduler, HapticPerformer& haptics) const;
-    // Everything a manager needs; the desktop-wide pointer, drag and full-screen watchers are
-    // absent ones until the app hands in real ones.
+    // Everything a manager needs, with the desktop-wide pointer, drag and full-screen watchers of
+    // X11; where X11 sees none or only part of the desktop, the notch follows the pointer over
+    // its own panel only, which the log says once.
     NotchManager::Services managerServices(Scheduler& scheduler, HapticPerformer& haptics) const;
+    // Why this session has no desktop-wide pointer events, if it has none.
+    static std::optional<QString> globalPointerUnavailable();
 
 private:
     std::unique_ptr<QQmlEngine> engine_;
@@ -52,6 +57,7 @@ private:
     std::unique_ptr<ScreenList> screens_;
     std::unique_ptr<GlobalKeyGrabber> keyGrabber_;
     std::unique_ptr<ShortcutRegistry> shortcuts_;
+    mutable std::atomic_bool reportedNoPointer_ = false;
 };
 
 } // namespace tavik

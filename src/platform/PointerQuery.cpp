@@ -10,11 +10,9 @@
 
 namespace tavik {
 
-namespace {
-
 // Qt keeps each screen's top-left corner in native pixels and divides only its size by the
 // device pixel ratio.
-QPointF fromNative(QPoint p)
+QPointF fromNativePosition(QPoint p)
 {
     for (const QScreen* s : QGuiApplication::screens()) {
         const QRect g = s->geometry();
@@ -25,6 +23,8 @@ QPointF fromNative(QPoint p)
     }
     return p;
 }
+
+namespace {
 
 class XcbPointerQuery final : public PointerQuery {
 public:
@@ -37,7 +37,7 @@ public:
             return std::nullopt;
         std::optional<QPointF> p;
         if (r->same_screen)
-            p = fromNative(QPoint(r->root_x, r->root_y));
+            p = fromNativePosition(QPoint(r->root_x, r->root_y));
         free(r);
         // On another X screen: Qt knows which of its screens that is.
         return p ? p : std::optional<QPointF>(QCursor::pos());

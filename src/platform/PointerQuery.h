@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointF>
 
 #include <memory>
@@ -16,6 +17,9 @@ public:
     // Whether any mouse button is held down, in whichever application's window.
     virtual bool buttonsHeld() const = 0;
 };
+
+// A position on the X root window in Qt's global coordinates.
+QPointF fromNativePosition(QPoint native);
 
 // X11: asks the server (QueryPointer), which knows the position after warps too. Elsewhere:
 // what Qt's cursor reports.
