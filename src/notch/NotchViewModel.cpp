@@ -144,9 +144,18 @@ void NotchViewModel::mouseMoved(NotchDropTarget::Interest interest, QPointF p)
     if (hover) {
         if (!isOpen_ && settings_.openOnHover())
             schedule(true, secondsToDuration(settings_.hoverDelay()));
-    } else if (isOpen_) {
+    } else if (isOpen_ && !holdsOpen_) {
         schedule(false, kCloseDelay);
     }
+}
+
+void NotchViewModel::setHoldsOpen(bool hold)
+{
+    if (!assign(holdsOpen_, hold, &NotchViewModel::holdsOpenChanged))
+        return;
+    // The menu closed with the pointer already outside: close as if it had just left.
+    if (!hold && isOpen_ && !isHovering_)
+        schedule(false, kCloseDelay);
 }
 
 void NotchViewModel::schedule(bool openTarget, Duration delay)

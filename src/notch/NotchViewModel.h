@@ -35,6 +35,8 @@ class NotchViewModel final : public QObject {
     Q_PROPERTY(QSizeF size READ size NOTIFY formChanged)
     Q_PROPERTY(QSizeF closedSize READ closedSize NOTIFY geometryChanged)
     Q_PROPERTY(tavik::NotchGeometry::Kind kind READ kind NOTIFY geometryChanged)
+    // Set while one of the notch's own menus is open: the pointer leaving then closes nothing.
+    Q_PROPERTY(bool holdsOpen READ holdsOpen WRITE setHoldsOpen NOTIFY holdsOpenChanged)
 
 public:
     enum class State { Closed, Peek, Open };
@@ -60,6 +62,8 @@ public:
     // Stored as given, unchecked against the tab list.
     void setSelectedTab(const QString& tab);
     bool slidesForward() const { return slidesForward_; }
+    bool holdsOpen() const { return holdsOpen_; }
+    void setHoldsOpen(bool hold);
     ActivityCenter& activities() const { return activities_; }
 
     State state() const;
@@ -93,6 +97,7 @@ Q_SIGNALS:
     void geometryChanged();
     void selectedTabChanged();
     void slidesForwardChanged();
+    void holdsOpenChanged();
     // The state or the size may have changed.
     void formChanged();
 
@@ -111,6 +116,7 @@ private:
     bool isDragNearby_ = false;
     QString selectedTab_ = QStringLiteral("home");
     bool slidesForward_ = true;
+    bool holdsOpen_ = false;
     std::optional<MonoTime> closedAt_;
     ScopedTask pendingChange_;
     NotchGestures gestures_;

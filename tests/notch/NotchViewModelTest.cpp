@@ -144,6 +144,22 @@ TEST_F(ViewModelTest, HoverOpensAfterTheDelayUnlessThePointerLeaves)
     EXPECT_FALSE(model.isOpen());
 }
 
+TEST_F(ViewModelTest, AnOpenMenuHoldsTheNotchOpen)
+{
+    model.open();
+    model.mouseMoved(Interest::None, onNotch);
+    model.setHoldsOpen(true);
+    model.mouseMoved(Interest::None, farAway);
+    scheduler.advance(1s);
+    EXPECT_TRUE(model.isOpen());
+    // The menu closes with the pointer still outside.
+    model.setHoldsOpen(false);
+    scheduler.advance(149ms);
+    EXPECT_TRUE(model.isOpen());
+    scheduler.advance(1ms);
+    EXPECT_FALSE(model.isOpen());
+}
+
 TEST_F(ViewModelTest, HoverDelaysFromSettings)
 {
     struct Case {
