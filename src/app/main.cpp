@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "NotchManagerHost.h"
+#include "NotchPanelDecorator.h"
 #include "ExecutableWatcher.h"
 #include "SignalSource.h"
 #include "SingleInstance.h"
@@ -79,12 +80,14 @@ int main(int argc, char* argv[])
     accessibility.start();
     // The notch windows' desktop outlives the manager that the delegate builds over it.
     tavik::NotchDesktop desktop(defaults);
+    tavik::NotchPanelDecorator decorator(desktop.engine());
 
     tavik::AppDelegate::Environment env;
-    env.makeNotchHost = [&desktop, &scheduler](tavik::AppSettings& settings, tavik::ActivityCenter& center,
+    env.makeNotchHost = [&desktop, &decorator, &scheduler](tavik::AppSettings& settings, tavik::ActivityCenter& center,
                             std::function<void()> openSettings) -> std::unique_ptr<tavik::NotchHost> {
-        auto manager = std::make_unique<tavik::NotchManager>(settings, center, std::move(openSettings),
-            desktop.managerServices(scheduler, tavik::HapticPerformer::none()));
+        auto services = desktop.managerServices(scheduler, tavik::HapticPerformer::none());
+        services.window.decoratePanel = [&decorator](QQuickWindow& panel, QQuickItem* root) { decorator.decorate(panel, root); };
+        auto manager = std::make_unique<tavik::NotchManager>(settings, center, std::move(openSettings), std::move(services));
         manager->start();
         return std::make_unique<tavik::NotchManagerHost>(std::move(manager));
     };

@@ -17,8 +17,8 @@ namespace tavik {
 // The QML type every notch panel hosts, loaded by module and type name with its `model` set to
 // the panel's view model. A placeholder until the notch's root view exists; replacing it means
 // changing these two names.
-inline const QString kNotchRootViewModule = QStringLiteral("Tavik.Notch");
-inline const QString kNotchRootViewType = QStringLiteral("NotchPlaceholderRoot");
+inline const QString kNotchRootViewModule = QStringLiteral("Tavik.Notch.Views");
+inline const QString kNotchRootViewType = QStringLiteral("NotchRootView");
 
 // The content of a notch panel: it hosts the root view, offers every scroll event to the notch
 // before the hosted views see it, and is the one place where drops onto the notch land.

@@ -35,6 +35,8 @@ NotchWindowController::NotchWindowController(const NotchGeometry& geometry, AppS
     connect(panel_.get(), &QWindow::widthChanged, hostingView_, [this](int w) { hostingView_->setWidth(w); });
     connect(panel_.get(), &QWindow::heightChanged, hostingView_, [this](int h) { hostingView_->setHeight(h); });
     hostingView_->loadRootView(services_.engine, kNotchRootViewModule, kNotchRootViewType, viewModel_);
+    if (services_.decoratePanel)
+        services_.decoratePanel(*panel_, hostingView_->rootView());
 
     const QPointer<NotchViewModel> model = viewModel_;
     hostingView_->onScroll = [this, model](const QWheelEvent& e) { return model && model->scroll(wheel_.sample(e)); };

@@ -13,6 +13,9 @@
 class QKeyEvent;
 class QQmlEngine;
 
+class QQuickItem;
+class QQuickWindow;
+
 namespace tavik {
 
 class ActivityCenter;
@@ -36,6 +39,9 @@ struct NotchWindowServices {
     HapticPerformer& haptics;
     // Whether keyboard navigation reaches every control. Linux desktops have no such switch.
     std::function<bool()> fullKeyboardAccess = [] { return false; };
+    // Given each new panel and its root view, for what lives above the notch library (the
+    // window's shape without a compositor, the open notch's content).
+    std::function<void(QQuickWindow& panel, QQuickItem* rootView)> decoratePanel;
 };
 
 // One screen's notch: its view model, its panel at the top centre of the screen and the view the
