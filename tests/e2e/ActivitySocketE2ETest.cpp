@@ -4,6 +4,9 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +53,77 @@ bool waitForFile(const QString& path, bool exists)
     return QFile::exists(path) == exists;
 }
 
+// The width of the black run through the screen's top centre on one row of a screenshot.
+int blackWidthAt(int row)
+{
+    QProcess shot;
+    shot.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!shot.waitForFinished(20000))
+        return -1;
+    const QImage image = QImage::fromData(shot.readAllStandardOutput(), "PNG");
+    if (image.isNull())
+        return -1;
+    const auto black = [&](int x) { return qGray(image.pixel(x, row)) < 16; };
+    const int mid = image.width() / 2;
+    if (!black(mid))
+        return 0;
+    int left = mid, right = mid;
+    while (left > 0 && black(left - 1))
+        --left;
+    while (right + 1 < image.width() && black(right + 1))
+        ++right;
+    return right - left + 1;
+}
+
+// Waits for the notch to settle at a width within a range (it animates on the way).
+int settledWidth(int row, int low, int high)
+{
+    int width = -1;
+    for (int i = 0; i < 100; ++i) {
+        width = blackWidthAt(row);
+        if (width >= low && width <= high)
+            return width;
+        QThread::msleep(100);
+    }
+    return width;
+}
+
 } // namespace
+
+// The activity shows in the wings of the running app's notch: on the screen, the closed notch
+// grows from its bare width by the two wings.
+TEST(ActivitySocketE2E, TheActivityIsDrawnInTheWings)
+{
+    // A background that the black notch stands out from.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3a6ea5")}), 0);
+    test::TempDir dir;
+    test::TestBus bus{test::TestBus::Kind::Session, dir.path()};
+    ASSERT_TRUE(bus.isRunning());
+    test::AppProcess app{dir.path()};
+    app.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Launched")));
+    ASSERT_TRUE(waitForFile(app.socketPath(), true));
+
+    // Xvfb has no top panel: a virtual notch 190 x 24, with the flared corners 202 at its top.
+    // Above the wings' icons.
+    const int row = 2;
+    const int bare = settledWidth(row, 185, 215);
+    EXPECT_GE(bare, 185);
+    EXPECT_LE(bare, 215);
+
+    ASSERT_EQ(exchange(app.socketPath(), R"({"action":"start","id":"build","title":"Build","progress":0.4})"), QByteArray(R"({"ok":true})"));
+    // After the start's peek: two wings of 24 + 24 beside the notch.
+    const int wings = settledWidth(row, 280, 310);
+    EXPECT_GE(wings, 280) << "bare " << bare;
+    EXPECT_LE(wings, 310);
+
+    ASSERT_EQ(exchange(app.socketPath(), R"({"action":"end","id":"build"})"), QByteArray(R"({"ok":true})"));
+    EXPECT_LE(settledWidth(row, 185, 215), 215);
+
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.waitForExit());
+}
 
 TEST(ActivitySocketE2E, AProgramStartsAndEndsItsActivity)
 {
