@@ -1,4 +1,5 @@
 #include "claude/link/ClaudeCLI.h"
+#include "app/core/Background.h"
 
 #include "app/core/Log.h"
 #include "claude/link/CapturedRun.h"
@@ -150,22 +151,6 @@ ClaudeCLI::Result ClaudeCLI::runBlocking(const QStringList& arguments, const Env
 
 namespace {
 
-// Runs `work` on the shared pool and hands its result to `done` on the main thread while
-// `context` lives. The context is only looked at on the main thread.
-template <class T> void inBackground(QObject* context, std::function<T()> work, std::function<void(T)> done)
-{
-    QPointer<QObject> receiver(context);
-    QThreadPool::globalInstance()->start([receiver, work = std::move(work), done = std::move(done)] {
-        T result = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [receiver, done, result = std::move(result)] {
-                if (receiver)
-                    done(result);
-            },
-            Qt::QueuedConnection);
-    });
-}
 
 } // namespace
 

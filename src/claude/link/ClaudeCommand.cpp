@@ -1,4 +1,5 @@
 #include "claude/link/ClaudeCommand.h"
+#include "claude/link/JsonFields.h"
 
 #include "claude/link/json/JSONValue.h"
 
@@ -18,17 +19,6 @@ ClaudeCommand plugin(QStringList arguments)
     return {QStringList{QStringLiteral("plugin")} + arguments, kPlugin};
 }
 
-// Missing or null: absent; otherwise of the one type, or the element is unreadable.
-bool optionalText(const JSONValue& object, const char* key, std::optional<QString>& out)
-{
-    const JSONValue* v = object.member(QLatin1StringView(key));
-    if (!v || v->isNull())
-        return true;
-    if (!v->string())
-        return false;
-    out = *v->string();
-    return true;
-}
 
 std::optional<JSONValue::Array> listIn(QByteArrayView output)
 {

@@ -1,4 +1,5 @@
 #include "claude/link/ClaudeHookMessage.h"
+#include "claude/link/JsonFields.h"
 
 #include <cmath>
 
@@ -6,17 +7,6 @@ namespace tavik {
 
 namespace {
 
-// Missing or null: absent. Another type: the message does not decode.
-bool optionalText(const JSONValue& object, const char* key, std::optional<QString>& out)
-{
-    const JSONValue* v = object.member(QLatin1StringView(key));
-    if (!v || v->isNull())
-        return true;
-    if (!v->string())
-        return false;
-    out = *v->string();
-    return true;
-}
 
 std::optional<QString> payloadText(const JSONValue& payload, const char* key)
 {

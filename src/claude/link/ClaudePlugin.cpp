@@ -1,4 +1,5 @@
 #include "claude/link/ClaudePlugin.h"
+#include "app/core/Background.h"
 
 #include "app/core/Log.h"
 
@@ -78,21 +79,6 @@ template <class T> const ClaudePlugin::Failure* failureIn(const ClaudePlugin::Re
 
 QString standardized(const QString& path) { return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path)); }
 
-// The same hand-off as the CLI's runs: work on the shared pool, the answer on the main thread.
-template <class T> void inBackground(QObject* context, std::function<T()> work, std::function<void(T)> done)
-{
-    QPointer<QObject> receiver(context);
-    QThreadPool::globalInstance()->start([receiver, work = std::move(work), done = std::move(done)] {
-        T result = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [receiver, done, result = std::move(result)] {
-                if (receiver)
-                    done(result);
-            },
-            Qt::QueuedConnection);
-    });
-}
 
 } // namespace
 
