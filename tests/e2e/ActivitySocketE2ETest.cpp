@@ -1,6 +1,4 @@
-#include "AppProcess.h"
-#include "TempDir.h"
-#include "TestBus.h"
+#include "E2EFixture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -88,21 +86,17 @@ int settledWidth(int row, int low, int high)
     return width;
 }
 
+using ActivitySocketE2E = test::E2E;
+
 } // namespace
 
 // The activity shows in the wings of the running app's notch: on the screen, the closed notch
 // grows from its bare width by the two wings.
-TEST(ActivitySocketE2E, TheActivityIsDrawnInTheWings)
+TEST_F(ActivitySocketE2E, TheActivityIsDrawnInTheWings)
 {
     // A background that the black notch stands out from.
     ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3a6ea5")}), 0);
-    test::TempDir dir;
-    test::TestBus bus{test::TestBus::Kind::Session, dir.path()};
-    ASSERT_TRUE(bus.isRunning());
-    test::AppProcess app{dir.path()};
-    app.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Launched")));
+    launch();
     ASSERT_TRUE(waitForFile(app.socketPath(), true));
 
     // Xvfb has no top panel: a virtual notch 190 x 24, with the flared corners 202 at its top.
@@ -125,15 +119,9 @@ TEST(ActivitySocketE2E, TheActivityIsDrawnInTheWings)
     ASSERT_TRUE(app.waitForExit());
 }
 
-TEST(ActivitySocketE2E, AProgramStartsAndEndsItsActivity)
+TEST_F(ActivitySocketE2E, AProgramStartsAndEndsItsActivity)
 {
-    test::TempDir dir;
-    test::TestBus bus{test::TestBus::Kind::Session, dir.path()};
-    ASSERT_TRUE(bus.isRunning());
-    test::AppProcess app{dir.path()};
-    app.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Launched")));
+    launch();
     ASSERT_TRUE(waitForFile(app.socketPath(), true));
 
     EXPECT_EQ(exchange(app.socketPath(), R"({"action":"start","id":"build","title":"Build","progress":0.4})"), QByteArray(R"({"ok":true})"));

@@ -1,6 +1,4 @@
-#include "AppProcess.h"
-#include "TempDir.h"
-#include "TestBus.h"
+#include "E2EFixture.h"
 
 #include <QFile>
 
@@ -13,17 +11,7 @@ using namespace tavik;
 
 namespace {
 
-struct Launch : ::testing::Test {
-    test::TempDir dir;
-    test::TestBus bus{test::TestBus::Kind::Session, dir.path()};
-    test::AppProcess app{dir.path()};
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bus.isRunning());
-        app.environment().insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    }
-};
+using Launch = test::E2E;
 
 } // namespace
 
