@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -51,14 +52,19 @@ bool waitForFile(const QString& path, bool exists)
     return QFile::exists(path) == exists;
 }
 
-// The width of the black run through the screen's top centre on one row of a screenshot.
-int blackWidthAt(int row)
+QImage screenshot()
 {
     QProcess shot;
     shot.start(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
     if (!shot.waitForFinished(20000))
-        return -1;
-    const QImage image = QImage::fromData(shot.readAllStandardOutput(), "PNG");
+        return {};
+    return QImage::fromData(shot.readAllStandardOutput(), "PNG");
+}
+
+// The width of the black run through the screen's top centre on one row of a screenshot.
+int blackWidthAt(int row)
+{
+    const QImage image = screenshot();
     if (image.isNull())
         return -1;
     const auto black = [&](int x) { return qGray(image.pixel(x, row)) < 16; };
@@ -115,6 +121,52 @@ TEST_F(ActivitySocketE2E, TheActivityIsDrawnInTheWings)
     ASSERT_EQ(exchange(app.socketPath(), R"({"action":"end","id":"build"})"), QByteArray(R"({"ok":true})"));
     EXPECT_LE(settledWidth(row, 185, 215), 215);
 
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.waitForExit());
+}
+
+// Opened at launch, the notch is a dark shape 528 wide at its top edge and 180 high, centred
+// at the top of the screen.
+TEST_F(ActivitySocketE2E, TheOpenNotchSitsAtTheTopCentre)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3a6ea5")}), 0);
+    ASSERT_TRUE(app.start({QStringLiteral("-MoveToApplicationsDeclined"), QStringLiteral("YES"), QStringLiteral("-OpenOnLaunch"), QStringLiteral("YES")}));
+    ASSERT_TRUE(app.waitForLog(QStringLiteral("Launched")));
+    // The dark pixels (the desktop is blue): their extent over all rows, on row 90 (the body,
+    // whose content may be light) and on the top row (the flared corners).
+    struct Extent {
+        int bottom = -1, left = INT_MAX, right = -1, topLeft = INT_MAX, topRight = -1;
+    };
+    const auto measure = [] {
+        Extent e;
+        const QImage image = screenshot();
+        const int mid = image.width() / 2;
+        for (int y = 0; y < 300 && !image.isNull(); ++y)
+            for (int x = mid - 300; x < mid + 300; ++x)
+                if (qGray(image.pixel(x, y)) < 16) {
+                    e.bottom = std::max(e.bottom, y);
+                    if (y == 90) {
+                        e.left = std::min(e.left, x - mid);
+                        e.right = std::max(e.right, x - mid);
+                    }
+                    if (y == 0) {
+                        e.topLeft = std::min(e.topLeft, x - mid);
+                        e.topRight = std::max(e.topRight, x - mid);
+                    }
+                }
+        return e;
+    };
+    Extent e;
+    // The opening spring settles.
+    for (int i = 0; i < 50 && std::abs(e.bottom + 1 - 180) > 2; ++i) {
+        e = measure();
+        QThread::msleep(100);
+    }
+    EXPECT_NEAR(e.bottom + 1, 180, 2);
+    EXPECT_NEAR(e.right - e.left + 1, 500, 4);
+    EXPECT_NEAR((e.left + e.right) / 2.0, 0, 2);
+    // 528 wide at the top, the flares' antialiased tips a few pixels short.
+    EXPECT_NEAR(e.topRight - e.topLeft + 1, 524, 6);
     app.signal(SIGTERM);
     ASSERT_TRUE(app.waitForExit());
 }
