@@ -55,13 +55,7 @@ X11DesktopWindowList::~X11DesktopWindowList() = default;
 
 xcb_atom_t X11DesktopWindowList::atom(const char* name) const
 {
-    const QByteArray key(name);
-    if (const auto it = atoms_.constFind(key); it != atoms_.cend())
-        return *it;
-    const xcb_atom_t a = x11::atom(connection_->get(), name);
-    if (a != XCB_ATOM_NONE)
-        atoms_.insert(key, a);
-    return a;
+    return connection_->atom(name);
 }
 
 void X11DesktopWindowList::start()

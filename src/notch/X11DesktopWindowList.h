@@ -37,7 +37,6 @@ private:
 
     const ScreenList& screens_;
     std::unique_ptr<x11::EventConnection> connection_;
-    mutable QHash<QByteArray, xcb_atom_t> atoms_;
     xcb_window_t activeWindow_ = 0;
     xcb_atom_t currentDesktopAtom_ = 0, activeWindowAtom_ = 0, stackingAtom_ = 0, stateAtom_ = 0;
 };

@@ -58,13 +58,7 @@ XdndDragPasteboard::~XdndDragPasteboard() = default;
 
 xcb_atom_t XdndDragPasteboard::atom(const char* name)
 {
-    const QByteArray key(name);
-    if (const auto it = atoms_.constFind(key); it != atoms_.cend())
-        return *it;
-    const xcb_atom_t a = x11::atom(connection_->get(), name);
-    if (a != XCB_ATOM_NONE)
-        atoms_.insert(key, a);
-    return a;
+    return connection_->atom(name);
 }
 
 int XdndDragPasteboard::changeCount()

@@ -46,7 +46,6 @@ private:
     QStringList types_;
     xcb_timestamp_t pendingTime_ = 0;
     bool pending_ = false;
-    QHash<QByteArray, xcb_atom_t> atoms_;
     QHash<xcb_atom_t, QString> names_;
 };
 

@@ -85,4 +85,15 @@ void EventConnection::drain()
     }
 }
 
+xcb_atom_t EventConnection::atom(const char* name)
+{
+    const QByteArray key(name);
+    if (const auto it = atoms_.constFind(key); it != atoms_.cend())
+        return *it;
+    const xcb_atom_t a = x11::atom(c_, name);
+    if (a != XCB_ATOM_NONE)
+        atoms_.insert(key, a);
+    return a;
+}
+
 } // namespace tavik::x11

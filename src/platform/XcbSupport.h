@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 
 #include <xcb/xcb.h>
@@ -37,12 +39,15 @@ public:
     xcb_window_t root() const { return root_; }
     // Reads every queued event; call it after requests that may already have produced some.
     void drain();
+    // Interned once per name on this connection.
+    xcb_atom_t atom(const char* name);
 
 private:
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;
     QSocketNotifier* notifier_ = nullptr;
     Handler handler_;
+    QHash<QByteArray, xcb_atom_t> atoms_;
 };
 
 } // namespace tavik::x11

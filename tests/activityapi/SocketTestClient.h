@@ -19,28 +19,13 @@
 
 #include <linux/sockios.h>
 
+#include "LoopWait.h"
+
 namespace tavik::test {
 
-// Runs the main loop (where the server lives) until the condition holds or the time is up.
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    // Conditions about sockets outside the loop are looked at again at least this often.
-    QTimer tick;
-    tick.start(5);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-// Lets the server run for a while, to show that something does not happen.
-inline void pumpFor(int ms)
-{
-    pumpUntil([] { return false; }, ms);
-}
+// The server lives on the main loop.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) { return waitUntil(done, timeoutMs); }
+inline void pumpFor(int ms) { runLoopFor(ms); }
 
 // A client in the same thread as the server: non-blocking, reading through the main loop.
 class SocketTestClient {

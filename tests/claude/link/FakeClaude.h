@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include "LoopWait.h"
+
 namespace tavik::test {
 
 // Writes an executable file.
@@ -37,26 +39,6 @@ inline QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Runs the main loop until the condition holds or the time is up: for real processes and
-// kernel events, never for timing logic.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    QTimer tick;
-    tick.start(5);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-inline void runLoopFor(int ms)
-{
-    waitUntil([] { return false; }, ms);
 }
 
 // A private home folder and, in it, a `claude` script that logs each call's arguments and
