@@ -261,21 +261,26 @@ private:
         for (;;) {
             if (!value(depth))
                 return false;
-            skipSpace();
-            if (p_ >= end_)
-                return false;
-            if (*p_ == ',') {
-                ++p_;
-                doc_.text += ',';
-                continue;
+            switch (afterElement(']')) {
+            case Next::More: continue;
+            case Next::Done: return true;
+            case Next::Bad: return false;
             }
-            if (*p_ == ']') {
-                ++p_;
-                doc_.text += ']';
-                return true;
-            }
-            return false;
         }
+    }
+
+    enum class Next { More, Done, Bad };
+
+    // After an element of an array or object: a comma (more follow) or the closing bracket.
+    Next afterElement(char close)
+    {
+        skipSpace();
+        if (p_ >= end_)
+            return Next::Bad;
+        if (*p_ != ',' && *p_ != close)
+            return Next::Bad;
+        doc_.text += *p_;
+        return *p_++ == ',' ? Next::More : Next::Done;
     }
 
     bool object(int depth)
@@ -311,20 +316,11 @@ private:
             member.end = doc_.text.size();
             if (topLevel)
                 doc_.members.push_back(std::move(member));
-            skipSpace();
-            if (p_ >= end_)
-                return false;
-            if (*p_ == ',') {
-                ++p_;
-                doc_.text += ',';
-                continue;
+            switch (afterElement('}')) {
+            case Next::More: continue;
+            case Next::Done: return true;
+            case Next::Bad: return false;
             }
-            if (*p_ == '}') {
-                ++p_;
-                doc_.text += '}';
-                return true;
-            }
-            return false;
         }
     }
 
