@@ -62,6 +62,9 @@ const QList<ActivityModule*>& AppDelegate::modules()
             ownedModules_.push_back(std::make_unique<ExternalActivities>(
                 std::make_unique<ActivitySocketServer>(ActivitySocketServer::defaultPath(), kExternalActivityClients),
                 kExternalActivityTTL, scheduler_));
+            if (env_.extraModules)
+                for (auto& m : env_.extraModules())
+                    ownedModules_.push_back(std::move(m));
             modules_ = QList<ActivityModule*>{};
             for (const auto& m : ownedModules_)
                 modules_->append(m.get());

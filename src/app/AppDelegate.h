@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tavik {
 
@@ -63,6 +64,8 @@ public:
         std::optional<QString> executablePath;
         // The module list in its fixed order; tests give their own modules.
         std::function<QList<ActivityModule*>(AppDelegate&)> buildModules;
+        // Modules added after the fixed list, owned by the delegate: the end-to-end tests' own.
+        std::function<std::vector<std::unique_ptr<ActivityModule>>()> extraModules;
         std::function<void()> quit;
     };
 

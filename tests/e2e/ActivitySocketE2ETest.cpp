@@ -92,6 +92,97 @@ int settledWidth(int row, int low, int high)
     return width;
 }
 
+// The dark pixels of a screenshot (the desktop is blue): their extent over all rows, on row 90
+// (the body, whose content may be light) and on the top row (the flared corners), in x from the
+// screen's centre.
+struct Extent {
+    int bottom = -1, left = INT_MAX, right = -1, topLeft = INT_MAX, topRight = -1;
+    bool operator==(const Extent&) const = default;
+};
+
+Extent darkExtent(const QImage& image)
+{
+    Extent e;
+    const int mid = image.width() / 2;
+    for (int y = 0; y < 300 && !image.isNull(); ++y)
+        for (int x = mid - 300; x < mid + 300; ++x)
+            if (qGray(image.pixel(x, y)) < 16) {
+                e.bottom = std::max(e.bottom, y);
+                if (y == 90) {
+                    e.left = std::min(e.left, x - mid);
+                    e.right = std::max(e.right, x - mid);
+                }
+                if (y == 0) {
+                    e.topLeft = std::min(e.topLeft, x - mid);
+                    e.topRight = std::max(e.topRight, x - mid);
+                }
+            }
+    return e;
+}
+
+// Waits until the opening spring settles (two screenshots in a row agree, 180 high) and returns
+// the last screenshot.
+QImage settledOpenNotch()
+{
+    QImage shot = screenshot();
+    Extent e = darkExtent(shot);
+    for (int i = 0; i < 50; ++i) {
+        QThread::msleep(150);
+        shot = screenshot();
+        const Extent next = darkExtent(shot);
+        const bool same = next == e;
+        e = next;
+        if (same && std::abs(e.bottom + 1 - 180) <= 2)
+            break;
+    }
+    return shot;
+}
+
+// A dark shape 528 wide at its top edge and 180 high, centred at the top of the screen.
+void expectOpenNotchShape(const QImage& shot)
+{
+    const Extent e = darkExtent(shot);
+    EXPECT_NEAR(e.bottom + 1, 180, 2);
+    EXPECT_NEAR(e.right - e.left + 1, 500, 4);
+    EXPECT_NEAR((e.left + e.right) / 2.0, 0, 2);
+    // 528 wide at the top; the flares' thin tips lose a few pixels to the window's shape.
+    EXPECT_NEAR(e.topRight - e.topLeft + 1, 522, 8);
+}
+
+// The header's capsule of tab buttons at the left: where it runs along the header's middle row
+// (its fill is a little lighter than the notch's black), and how many light symbols stand in it.
+struct TabRow {
+    int left = -1, width = 0, symbols = 0;
+};
+
+TabRow leftTabRow(const QImage& image)
+{
+    TabRow row;
+    const int mid = image.width() / 2, y = 14;
+    const auto notBlack = [&](int x) { return qGray(image.pixel(x, y)) > 8; };
+    // Past the desktop and the notch's black edge.
+    int x = mid - 300;
+    while (x < mid && notBlack(x))
+        ++x;
+    while (x < mid && !notBlack(x))
+        ++x;
+    if (x == mid)
+        return row;
+    row.left = x - mid;
+    while (x < mid && notBlack(x))
+        ++x;
+    row.width = x - mid - row.left;
+    bool inSymbol = false;
+    for (int c = mid + row.left; c < mid + row.left + row.width; ++c) {
+        bool light = false;
+        for (int r = 4; r < 26; ++r)
+            light = light || qGray(image.pixel(c, r)) > 120;
+        row.symbols += light && !inSymbol;
+        inSymbol = light;
+    }
+    return row;
+}
+
 using ActivitySocketE2E = test::E2E;
 
 } // namespace
@@ -132,48 +223,34 @@ TEST_F(ActivitySocketE2E, TheOpenNotchSitsAtTheTopCentre)
     ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3a6ea5")}), 0);
     ASSERT_TRUE(app.start({QStringLiteral("-MoveToApplicationsDeclined"), QStringLiteral("YES"), QStringLiteral("-OpenOnLaunch"), QStringLiteral("YES")}));
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Launched")));
-    // The dark pixels (the desktop is blue): their extent over all rows, on row 90 (the body,
-    // whose content may be light) and on the top row (the flared corners).
-    struct Extent {
-        int bottom = -1, left = INT_MAX, right = -1, topLeft = INT_MAX, topRight = -1;
-    };
-    const auto measure = [] {
-        Extent e;
-        const QImage image = screenshot();
-        const int mid = image.width() / 2;
-        for (int y = 0; y < 300 && !image.isNull(); ++y)
-            for (int x = mid - 300; x < mid + 300; ++x)
-                if (qGray(image.pixel(x, y)) < 16) {
-                    e.bottom = std::max(e.bottom, y);
-                    if (y == 90) {
-                        e.left = std::min(e.left, x - mid);
-                        e.right = std::max(e.right, x - mid);
-                    }
-                    if (y == 0) {
-                        e.topLeft = std::min(e.topLeft, x - mid);
-                        e.topRight = std::max(e.topRight, x - mid);
-                    }
-                }
-        return e;
-    };
-    // The opening spring settles: two screenshots in a row agree.
-    Extent e = measure();
-    for (int i = 0; i < 50; ++i) {
-        QThread::msleep(150);
-        const Extent next = measure();
-        const bool same = next.bottom == e.bottom && next.left == e.left && next.right == e.right
-            && next.topLeft == e.topLeft && next.topRight == e.topRight;
-        e = next;
-        if (same && std::abs(e.bottom + 1 - 180) <= 2)
-            break;
-    }
-    EXPECT_NEAR(e.bottom + 1, 180, 2);
-    EXPECT_NEAR(e.right - e.left + 1, 500, 4);
-    EXPECT_NEAR((e.left + e.right) / 2.0, 0, 2);
-    // 528 wide at the top; the flares' thin tips lose a few pixels to the window's shape.
-    EXPECT_NEAR(e.topRight - e.topLeft + 1, 522, 8);
+    const QImage shot = settledOpenNotch();
+    expectOpenNotchShape(shot);
+    // Home alone: the app's name (about 34 wide) stands in the header, no capsule of buttons.
+    EXPECT_LT(leftTabRow(shot).width, 60);
     app.signal(SIGTERM);
     ASSERT_TRUE(app.waitForExit());
+}
+
+// With a module's two tabs, the open notch keeps its size and place, and its header holds the
+// row of three tab buttons (Home, then the module's two) in place of the app's name.
+TEST_F(ActivitySocketE2E, TheOpenNotchWithTwoModuleTabs)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3a6ea5")}), 0);
+    test::AppProcess tabs(dir.path(), qEnvironmentVariable("TAVIK_TEST_TABS_BINARY"));
+    tabs.environment() = app.environment();
+    ASSERT_TRUE(tabs.start({QStringLiteral("-MoveToApplicationsDeclined"), QStringLiteral("YES"), QStringLiteral("-OpenOnLaunch"), QStringLiteral("YES")}));
+    ASSERT_TRUE(tabs.waitForLog(QStringLiteral("Launched")));
+    const QImage shot = settledOpenNotch();
+    if (const QByteArray dir = qgetenv("TAVIK_VIEW_SHOTS"); !dir.isEmpty())
+        shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/e2e-open-tabs.png"));
+    expectOpenNotchShape(shot);
+    // Three buttons of 30 in a capsule 4 wider, from 30 inside the notch's left top corner.
+    const TabRow row = leftTabRow(shot);
+    EXPECT_NEAR(row.left, -264 + 30, 3);
+    EXPECT_NEAR(row.width, 3 * 30 + 4, 3);
+    EXPECT_EQ(row.symbols, 3);
+    tabs.signal(SIGTERM);
+    ASSERT_TRUE(tabs.waitForExit());
 }
 
 TEST_F(ActivitySocketE2E, AProgramStartsAndEndsItsActivity)
