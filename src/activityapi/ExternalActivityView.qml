@@ -1,34 +1,25 @@
 import QtQuick
+import Tavik.Activity
 import Tavik.Notch.Style
 import Tavik.ActivityApi
 
 // The wings of an activity a local program runs: its symbol in the left wing and its progress
-// ring, value or elapsed time in the right one, each centred in a wing-wide frame with at least
-// the notch's width between them. To a screen reader the wings are one element.
-Item {
+// ring, value or elapsed time in the right one. To a screen reader the wings are one element.
+CompactWings {
     id: root
 
     property ExternalActivityContent model
-    // The notch's CompactLayout.
-    property var layout
 
-    readonly property real wingWidth: layout ? layout.wingWidth : 0
-    readonly property real notchWidth: layout ? layout.notchWidth : 0
-    readonly property real wingHeight: layout ? layout.height : 0
     readonly property int kind: model ? model.trailingKind : ExternalActivityContent.None
     readonly property real textSize: 0.42 * wingHeight
-
-    implicitWidth: 2 * wingWidth + notchWidth
-    implicitHeight: wingHeight
 
     Accessible.role: Accessible.StaticText
     Accessible.name: model ? model.accessibilityLabel : ""
 
-    Item {
-        id: leading
+    leading: Item {
         objectName: "leading"
         width: root.wingWidth
-        height: root.height
+        height: root.wingHeight
 
         SymbolSwap {
             objectName: "symbol"
@@ -39,12 +30,10 @@ Item {
         }
     }
 
-    Item {
-        id: trailing
+    trailing: Item {
         objectName: "trailing"
-        x: root.width - width
         width: root.wingWidth
-        height: root.height
+        height: root.wingHeight
 
         ProgressRing {
             objectName: "ring"

@@ -79,9 +79,9 @@ TEST_F(ViewTest, CompactWingsPlaceTheSymbolLeftAndTheRingRight)
 
     auto* leading = child(view, "leading");
     auto* trailing = child(view, "trailing");
-    EXPECT_EQ(leading->x(), 0);
+    EXPECT_EQ(leading->mapToItem(view, QPointF()).x(), 0);
     EXPECT_EQ(leading->width(), 56);
-    EXPECT_EQ(trailing->x(), 56 + 200);
+    EXPECT_EQ(trailing->mapToItem(view, QPointF()).x(), 56 + 200);
     EXPECT_EQ(trailing->width(), 56);
 
     auto* symbol = child(view, "current");
