@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +139,7 @@ bool ActivitySocketServer::start()
     ::chmod(file.constData(), 0600);
 
     listenFd_ = fd;
+    openSpareDescriptor();
     listener_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     connect(listener_.get(), &QSocketNotifier::activated, this, [this] { acceptClients(); });
     log().info("Listening on %{public}s", path_);
@@ -150,6 +152,33 @@ void ActivitySocketServer::closeListener()
     if (listenFd_ >= 0)
         ::close(listenFd_);
     listenFd_ = -1;
+    if (spareFd_ >= 0)
+        ::close(spareFd_);
+    spareFd_ = -1;
+}
+
+void ActivitySocketServer::openSpareDescriptor()
+{
+    if (spareFd_ < 0)
+        spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+bool ActivitySocketServer::refuseWithSpareDescriptor(int error)
+{
+    // Out of descriptors, a waiting connection keeps the listener readable: without taking it
+    // off the queue the event loop would spin until a descriptor frees.
+    if (spareFd_ < 0)
+        return false;
+    ::close(spareFd_);
+    spareFd_ = -1;
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+    openSpareDescriptor();
+    if (fd < 0)
+        return false;
+    log().error("Refused a connection on %{public}s: %{public}s", path_, errorText(error));
+    return true;
 }
 
 void ActivitySocketServer::stop()
@@ -188,10 +217,15 @@ std::optional<qint64> ActivitySocketServer::peerProcess(ClientID id) const
 
 void ActivitySocketServer::acceptClients()
 {
+    // A spare given up to an earlier refusal is taken back once descriptors are free again.
+    openSpareDescriptor();
     while (listenFd_ >= 0) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0)
+        if (fd < 0) {
+            if ((errno == EMFILE || errno == ENFILE) && refuseWithSpareDescriptor(errno))
+                continue;
             return;
+        }
         qint64 peerPID = 0;
         if (!peerIsOwnUser(fd, &peerPID) || int(clients_.size()) >= maxClients_) {
             ::close(fd);

@@ -77,12 +77,16 @@ private:
     void flushUnsent(ClientID id);
     void dropClient(ClientID id);
     void closeListener();
+    void openSpareDescriptor();
+    bool refuseWithSpareDescriptor(int error);
 
     const QString path_;
     const int maxClients_;
     RequestHandler onRequest_;
     DisconnectHandler onDisconnect_;
     int listenFd_ = -1;
+    // Held while listening, to give up for refusing a connection when no descriptor is left.
+    int spareFd_ = -1;
     std::unique_ptr<QSocketNotifier> listener_;
     std::map<ClientID, std::unique_ptr<Client>> clients_;
     ClientID nextID_ = 1;

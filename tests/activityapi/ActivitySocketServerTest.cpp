@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace tavik;
@@ -296,6 +297,39 @@ TEST_F(ActivitySocketServerTest, ConnectionsOverTheLimitAreClosedAndTakeNoID)
     EXPECT_EQ(fourth.readLine(), "ok:hi");
     EXPECT_EQ(requests.back().second, 3);
     EXPECT_EQ(apiLog(logs).size(), 1); // only "Listening on …"
+}
+
+// With no descriptor left, waiting connections are closed rather than left to keep the listener
+// readable (the loop would spin on them); serving resumes once descriptors are free.
+TEST_F(ActivitySocketServerTest, OutOfDescriptorsWaitingConnectionsAreClosedAndServingResumes)
+{
+    ASSERT_TRUE(makeServer().start());
+    SocketTestClient first(path), second(path);
+    ASSERT_TRUE(first.isConnected() && second.isConnected());
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit original = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 4096);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filler.push_back(fd);
+    const int openError = errno;
+    const bool closed = first.waitForClose() && second.waitForClose();
+    for (const int fd : filler)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &original);
+
+    ASSERT_EQ(openError, EMFILE);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(server->clientCount(), 0);
+    EXPECT_EQ(server->nextID(), 1);
+    EXPECT_EQ(apiLog(logs).count(QStringLiteral("Refused a connection on %1: %2").arg(path, QString::fromLocal8Bit(strerror(EMFILE)))), 2);
+
+    SocketTestClient third(path);
+    ASSERT_TRUE(third.write("hi\n"));
+    EXPECT_EQ(third.readLine(), "ok:hi");
 }
 
 TEST_F(ActivitySocketServerTest, StopDropsEveryClientAndIDsAreNeverReused)
