@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -120,9 +121,10 @@ Extent darkExtent(const QImage& image)
     return e;
 }
 
-// Waits until the opening spring settles (two screenshots in a row agree, 180 high) and returns
-// the last screenshot.
-QImage settledOpenNotch()
+// Waits until the opening spring settles (two screenshots in a row agree, 180 high) and the
+// content is ready to be checked (it may load and fade in after the shape), and returns the last
+// screenshot.
+QImage settledOpenNotch(const std::function<bool(const QImage&)>& ready)
 {
     QImage shot = screenshot();
     Extent e = darkExtent(shot);
@@ -132,7 +134,7 @@ QImage settledOpenNotch()
         const Extent next = darkExtent(shot);
         const bool same = next == e;
         e = next;
-        if (same && std::abs(e.bottom + 1 - 180) <= 2)
+        if (same && std::abs(e.bottom + 1 - 180) <= 2 && ready(shot))
             break;
     }
     return shot;
@@ -223,10 +225,12 @@ TEST_F(ActivitySocketE2E, TheOpenNotchSitsAtTheTopCentre)
     ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3a6ea5")}), 0);
     ASSERT_TRUE(app.start({QStringLiteral("-MoveToApplicationsDeclined"), QStringLiteral("YES"), QStringLiteral("-OpenOnLaunch"), QStringLiteral("YES")}));
     ASSERT_TRUE(app.waitForLog(QStringLiteral("Launched")));
-    const QImage shot = settledOpenNotch();
+    const QImage shot = settledOpenNotch([](const QImage& image) { return leftTabRow(image).width > 0; });
     expectOpenNotchShape(shot);
     // Home alone: the app's name (about 34 wide) stands in the header, no capsule of buttons.
-    EXPECT_LT(leftTabRow(shot).width, 60);
+    const TabRow row = leftTabRow(shot);
+    EXPECT_GT(row.width, 0);
+    EXPECT_LT(row.width, 60);
     app.signal(SIGTERM);
     ASSERT_TRUE(app.waitForExit());
 }
@@ -240,7 +244,7 @@ TEST_F(ActivitySocketE2E, TheOpenNotchWithTwoModuleTabs)
     tabs.environment() = app.environment();
     ASSERT_TRUE(tabs.start({QStringLiteral("-MoveToApplicationsDeclined"), QStringLiteral("YES"), QStringLiteral("-OpenOnLaunch"), QStringLiteral("YES")}));
     ASSERT_TRUE(tabs.waitForLog(QStringLiteral("Launched")));
-    const QImage shot = settledOpenNotch();
+    const QImage shot = settledOpenNotch([](const QImage& image) { return leftTabRow(image).symbols == 3; });
     if (const QByteArray dir = qgetenv("TAVIK_VIEW_SHOTS"); !dir.isEmpty())
         shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/e2e-open-tabs.png"));
     expectOpenNotchShape(shot);
