@@ -35,6 +35,9 @@ class StatusItemController;
 class UserDefaults;
 struct ActivityPreview;
 
+// Modules run after the app's own; only the end-to-end tests' build of the app has any.
+using ExtraModules = std::function<std::vector<std::unique_ptr<ActivityModule>>()>;
+
 // What the delegate asks of the notch manager.
 class NotchHost {
 public:
@@ -64,8 +67,8 @@ public:
         std::optional<QString> executablePath;
         // The module list in its fixed order; tests give their own modules.
         std::function<QList<ActivityModule*>(AppDelegate&)> buildModules;
-        // Modules added after the fixed list, owned by the delegate: the end-to-end tests' own.
-        std::function<std::vector<std::unique_ptr<ActivityModule>>()> extraModules;
+        // Modules added after the fixed list, owned by the delegate.
+        ExtraModules extraModules;
         std::function<void()> quit;
     };
 

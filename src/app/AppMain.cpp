@@ -1,5 +1,4 @@
 #include "AppMain.h"
-#include "AppDelegate.h"
 #include "NotchManagerHost.h"
 #include "NotchPanelDecorator.h"
 #include "ExecutableWatcher.h"
