@@ -185,6 +185,15 @@ TabRow leftTabRow(const QImage& image)
     return row;
 }
 
+// Starts an app with its notch opened at launch, over a blue desktop that the black notch
+// stands out from; true once it has launched.
+bool launchOpen(test::AppProcess& process)
+{
+    return QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3a6ea5")}) == 0
+        && process.start({QStringLiteral("-MoveToApplicationsDeclined"), QStringLiteral("YES"), QStringLiteral("-OpenOnLaunch"), QStringLiteral("YES")})
+        && process.waitForLog(QStringLiteral("Launched"));
+}
+
 using ActivitySocketE2E = test::E2E;
 
 } // namespace
@@ -222,9 +231,7 @@ TEST_F(ActivitySocketE2E, TheActivityIsDrawnInTheWings)
 // at the top of the screen.
 TEST_F(ActivitySocketE2E, TheOpenNotchSitsAtTheTopCentre)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3a6ea5")}), 0);
-    ASSERT_TRUE(app.start({QStringLiteral("-MoveToApplicationsDeclined"), QStringLiteral("YES"), QStringLiteral("-OpenOnLaunch"), QStringLiteral("YES")}));
-    ASSERT_TRUE(app.waitForLog(QStringLiteral("Launched")));
+    ASSERT_TRUE(launchOpen(app));
     const QImage shot = settledOpenNotch([](const QImage& image) { return leftTabRow(image).width > 0; });
     expectOpenNotchShape(shot);
     // Home alone: the app's name (about 34 wide) stands in the header, no capsule of buttons.
@@ -239,11 +246,9 @@ TEST_F(ActivitySocketE2E, TheOpenNotchSitsAtTheTopCentre)
 // row of three tab buttons (Home, then the module's two) in place of the app's name.
 TEST_F(ActivitySocketE2E, TheOpenNotchWithTwoModuleTabs)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xsetroot"), {QStringLiteral("-solid"), QStringLiteral("#3a6ea5")}), 0);
     test::AppProcess tabs(dir.path(), qEnvironmentVariable("TAVIK_TEST_TABS_BINARY"));
     tabs.environment() = app.environment();
-    ASSERT_TRUE(tabs.start({QStringLiteral("-MoveToApplicationsDeclined"), QStringLiteral("YES"), QStringLiteral("-OpenOnLaunch"), QStringLiteral("YES")}));
-    ASSERT_TRUE(tabs.waitForLog(QStringLiteral("Launched")));
+    ASSERT_TRUE(launchOpen(tabs));
     const QImage shot = settledOpenNotch([](const QImage& image) { return leftTabRow(image).symbols == 3; });
     if (const QByteArray dir = qgetenv("TAVIK_VIEW_SHOTS"); !dir.isEmpty())
         shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/e2e-open-tabs.png"));
